@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/devsim/line_sink.h"
 
 #include <fcntl.h>

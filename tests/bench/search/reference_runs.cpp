@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/bench/search/reference_runs.h"
 
 #include <cstdio>
